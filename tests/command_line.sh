@@ -48,6 +48,12 @@ grep -q -- "--stats-site" "$err" || { echo "a bad --stats-site said: $(cat "$err
 answers "$1" 1 --batch "$work/list.txt" "${closed[@]}"
 grep -q "$work/list.txt" "$err" || { echo "a missing list said: $(cat "$err")"; exit 1; }
 printf 'a.invalid\nb.invalid\n' >"$work/list.txt"
+answers "$1" 1 --batch "$work/list.txt" --proxies "$work/none.txt" "${closed[@]}"
+grep -q "$work/none.txt" "$err" || { echo "a missing proxy list said: $(cat "$err")"; exit 1; }
+# A bad line of a proxy list is said, without its password; the run goes on without it.
+printf 'http://user:secret@127.0.0.1\n' >"$work/proxies.txt"
+answers "$1" 3 --batch "$work/list.txt" --proxies "$work/proxies.txt" --quiet "${closed[@]}"
+grep -q "第 1 行" "$err" && ! grep -q secret "$err" || { echo "the bad proxy line said: $(cat "$err")"; exit 1; }
 # The build's placeholder statistics site: said, and nothing sent.
 answers "$1" 2 --batch "$work/list.txt" --csv "$work/p.csv"
 grep -q "统计站点尚未设置" "$err" && [ ! -e "$work/p.csv" ] || { echo "the placeholder site: $(cat "$err")"; exit 1; }
