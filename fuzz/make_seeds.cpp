@@ -164,6 +164,13 @@ bool domainFileSeeds(const QString& dir) {
     return ok;
 }
 
+bool proxySeeds(const QString& dir) {
+    SeedWriter out(dir);
+    return out.write("http://127.0.0.1:3128\nsocks5://proxy.test:1080\n# a comment\n\n") &&
+           out.write("http://user:p@ss:w0rd@proxy.test:8080\nsocks5://u:secret@[::1]:1080\n") &&
+           out.write("http://user:longsecret@nohost\nftp://x:1\nhttp://h:99999\r\n");
+}
+
 // A libFuzzer dictionary of the words the parsers look for, every byte escaped.
 bool writeDictionary(const QString& path, const QStringList& words) {
     QByteArray text;
@@ -201,6 +208,8 @@ bool dictionaries(const QString& root) {
            writeDictionary(root + u"/results.dict"_s, results) &&
            writeDictionary(root + u"/domains.dict"_s, lines) &&
            writeDictionary(root + u"/keywords.dict"_s, keywords) &&
+           writeDictionary(root + u"/proxies.dict"_s, QStringList{u"http://"_s, u"socks5://"_s, u"@"_s,
+                                                                  u":"_s, u"\n"_s, u"#"_s, u"["_s, u"]"_s}) &&
            writeDictionary(root + u"/domain_file.dict"_s,
                            lines + QStringList{u"\uFEFF"_s, u"\u0000"_s, u"例子"_s, u"百度"_s});
 }
@@ -216,6 +225,6 @@ int main(int argc, char** argv) {
     const bool ok = statsSeeds(root + u"/stats"_s) && resultSeeds(root + u"/results"_s) &&
                     textSeeds(root + u"/text"_s) && domainSeeds(root + u"/domains"_s) &&
                     keywordSeeds(root + u"/keywords"_s) && domainFileSeeds(root + u"/domain_file"_s) &&
-                    dictionaries(root);
+                    proxySeeds(root + u"/proxies"_s) && dictionaries(root);
     return ok ? 0 : 1;
 }
