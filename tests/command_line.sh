@@ -15,21 +15,23 @@ trap 'rm -f "$out" "$err"' EXIT
 answers() {
     local program="$1" expected="$2" status=0
     shift 2
+    ran="$program $*"
     "$program" "$@" >"$out" 2>"$err" || status=$?
-    [ "$status" -eq "$expected" ] || { echo "$program $*: exit status $status, not $expected"; cat "$err"; exit 1; }
+    [ "$status" -eq "$expected" ] || { echo "$ran: exit status $status, not $expected"; cat "$err"; exit 1; }
+}
+# said FILE TEXT: what the program that ran last wrote to FILE ($out or $err) holds TEXT.
+said() {
+    grep -q -- "$2" "$1" || { echo "$ran: no \"$2\" in what it said: $(cat "$out" "$err")"; exit 1; }
 }
 for program in "$@"; do
     answers "$program" 0 --version
     [ "$(cat "$out")" = "Quorvane $package_version" ] ||
         { echo "$program --version said: $(cat "$out"), the changelog: $package_version"; exit 1; }
     answers "$program" 0 -style fusion --version
-    answers "$program" 0 --help
-    grep -q -- "--version" "$out" || { echo "$program --help said: $(cat "$out")"; exit 1; }
-    answers "$program" 0 --help-all
-    grep -q -- "--version" "$out" && grep -q -- "--platform <" "$out" || { echo "$program --help-all: $(cat "$out")"; exit 1; }
-    answers "$program" 2 --no-such-option
-    [ ! -s "$out" ] && [ "$(wc -l <"$err")" -eq 1 ] && grep -q "no-such-option" "$err" ||
-        { echo "$program --no-such-option said: $(cat "$out" "$err")"; exit 1; }
+    answers "$program" 0 --help && said "$out" --version
+    answers "$program" 0 --help-all && said "$out" --version && said "$out" "--platform <"
+    answers "$program" 2 --no-such-option && said "$err" no-such-option
+    [ ! -s "$out" ] && [ "$(wc -l <"$err")" -eq 1 ] || { echo "$ran said: $(cat "$out" "$err")"; exit 1; }
 done
 grep -q "batch|single" <<<"$("${2}" --help)" || { echo "the demo's help names no mode"; exit 1; }
 
@@ -39,24 +41,19 @@ work="$(mktemp -d)"
 trap 'rm -f "$out" "$err"; rm -rf "$work"' EXIT
 export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
 closed=(--stats-site http://127.0.0.1:9 --search-engine http://127.0.0.1:9)
-answers "$1" 2 --csv "$work/x.csv"
-grep -q -- "--csv" "$err" || { echo "--csv without --batch said: $(cat "$err")"; exit 1; }
-answers "$1" 2 --batch "$work/list.txt" --retries many "${closed[@]}"
-grep -q -- "--retries" "$err" || { echo "a bad --retries said: $(cat "$err")"; exit 1; }
-answers "$1" 2 --batch "$work/list.txt" --stats-site ftp://x
-grep -q -- "--stats-site" "$err" || { echo "a bad --stats-site said: $(cat "$err")"; exit 1; }
-answers "$1" 1 --batch "$work/list.txt" "${closed[@]}"
-grep -q "$work/list.txt" "$err" || { echo "a missing list said: $(cat "$err")"; exit 1; }
+answers "$1" 2 --csv "$work/x.csv" && said "$err" --csv
+answers "$1" 2 --batch "$work/list.txt" --retries many "${closed[@]}" && said "$err" --retries
+answers "$1" 2 --batch "$work/list.txt" --stats-site ftp://x && said "$err" --stats-site
+answers "$1" 1 --batch "$work/list.txt" "${closed[@]}" && said "$err" "$work/list.txt"
 printf 'a.invalid\nb.invalid\n' >"$work/list.txt"
-answers "$1" 1 --batch "$work/list.txt" --proxies "$work/none.txt" "${closed[@]}"
-grep -q "$work/none.txt" "$err" || { echo "a missing proxy list said: $(cat "$err")"; exit 1; }
+answers "$1" 1 --batch "$work/list.txt" --proxies "$work/none.txt" "${closed[@]}" && said "$err" "$work/none.txt"
 # A bad line of a proxy list is said, without its password; the run goes on without it.
 printf 'http://user:secret@127.0.0.1\n' >"$work/proxies.txt"
-answers "$1" 3 --batch "$work/list.txt" --proxies "$work/proxies.txt" --quiet "${closed[@]}"
-grep -q "第 1 行" "$err" && ! grep -q secret "$err" || { echo "the bad proxy line said: $(cat "$err")"; exit 1; }
+answers "$1" 3 --batch "$work/list.txt" --proxies "$work/proxies.txt" --quiet "${closed[@]}" && said "$err" "第 1 行"
+! grep -q secret "$err" || { echo "the bad proxy line said its password: $(cat "$err")"; exit 1; }
 # The build's placeholder statistics site: said, and nothing sent.
-answers "$1" 2 --batch "$work/list.txt" --csv "$work/p.csv"
-grep -q "统计站点尚未设置" "$err" && [ ! -e "$work/p.csv" ] || { echo "the placeholder site: $(cat "$err")"; exit 1; }
+answers "$1" 2 --batch "$work/list.txt" --csv "$work/p.csv" && said "$err" "统计站点尚未设置"
+[ ! -e "$work/p.csv" ] || { echo "the placeholder site: $(cat "$err")"; exit 1; }
 # A bad value in the settings file: its key and value said on one line, the default used.
 mkdir -p "$work/config/Quorvane"
 printf '[history]\nkeep_runs=many\n' >"$work/config/Quorvane/Quorvane.conf"
@@ -69,7 +66,7 @@ status=0
 wait "$batch" || status=$?
 [ "$status" -eq 143 ] || { echo "--batch after SIGTERM: exit status $status, not 143"; cat "$err"; exit 1; }
 grep -q "^2,b.invalid," "$work/l.csv" || { echo "no list written after SIGTERM"; cat "$work/l.csv"; exit 1; }
-grep -q "\[history\] keep_runs 的值“many”" "$err" || { echo "the bad setting was not said: $(cat "$err")"; exit 1; }
+ran="--batch with a bad setting" && said "$err" "\[history\] keep_runs 的值“many”"
 [ "$(cat "$work/config/Quorvane/Quorvane.conf")" = "$(printf '[history]\nkeep_runs=many')" ] ||
     { echo "the settings file was written"; exit 1; }
 echo "both programs answered, and the batch run"
